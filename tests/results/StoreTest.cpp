@@ -288,6 +288,6 @@ TEST(ResultsStore, SettingNamesAFileNothingOrAServerAndNeverShowsAPassword) {
     EXPECT_FALSE(ParseStoreSetting("postgresql://line:hunter2@db/results?colour=blue", why));
     EXPECT_EQ(why.find("hunter2"), std::string::npos) << why;
     EXPECT_NE(why.find("colour"), std::string::npos) << why;
-    EXPECT_EQ(WithoutPassword("postgres://line:hunter2@db:5433/r?password=pw2&sslmode=require"),
+    EXPECT_EQ(WithoutPassword("postgres://line:hun@ter2@db:5433/r?password=pw2&sslmode=require"),
               "postgres://line:***@db:5433/r?password=***&sslmode=require");
 }
