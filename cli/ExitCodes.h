@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What kel-rftest's exit code tells a script (its --help lists them too).
 
